@@ -1,24 +1,22 @@
 #pragma once
 // The readings archive: every valid reading kept in a database, so that a
-// meter's history can be looked at later. SQLite through Qt SQL (a file, WAL
-// mode, several writers at once), or PostgreSQL for a company that collects
-// from many machines ("postgresql://user:password@host:port/database").
+// meter's history can be looked at later. SQLite through Qt SQL (a file with
+// a rollback journal, several writers at once), or PostgreSQL for a company
+// that collects from many machines ("postgresql://user:password@host:port/db").
 //
-// A reading is kept whole: the meter (ID, manufacturer, version, medium), its
-// address, the route, the time (UTC), status and access number, every record
-// as typed values, and the raw telegrams so that it can be decoded again.
-// One transaction per reading. The schema carries its version; older ones
-// are migrated forward, a newer one is opened for reading only.
+// One connection, used by one thread at a time (the archive's own thread in
+// the programs, see ArchiveWorker). The schema carries its version; older
+// ones are migrated forward, a newer one is opened for reading only. A file
+// is looked at before anything is written into it: one that is no database,
+// or a database without the archive's tables, is refused untouched.
 
-#include "decode/record.h"
+#include "stored_reading.h"
 
-#include <QByteArrayList>
-#include <QDateTime>
-#include <QString>
+#include <QSqlDatabase>
 
 #include <memory>
-#include <optional>
-#include <vector>
+#include <span>
+#include <sys/types.h>
 
 namespace archive {
 
@@ -26,37 +24,6 @@ inline constexpr int kSchemaVersion = 1;
 
 // The file name of the default archive, in the user's data folder.
 QString defaultLocation();
-
-struct StoredRecord {
-    QString quantity; // "Volume", "Energy", ...; the unit's own text where it names the quantity
-    QString unit;     // "m3", "kWh", ...
-    int exponent = 0; // the value is raw * 10^exponent in the unit
-    int storage = 0;
-    int tariff = 0;
-    int subunit = 0;
-    QString function;            // "instantaneous", "maximum", "minimum", "error"
-    std::optional<double> value; // scaled to the unit; none for texts and dates
-    QString text;                // digits, texts and dates (ISO 8601) as text
-};
-
-struct StoredReading {
-    QString meterId; // 8 digits
-    QString manufacturer;
-    int version = 0;
-    int medium = 0;
-    std::optional<int> address;
-    QString route;    // "serial", "converter", "gateway", "listen", "cli"
-    QDateTime readAt; // UTC
-    int status = 0;
-    int access = 0;
-    bool complete = true;
-    QByteArrayList telegrams;
-    std::vector<StoredRecord> records;
-};
-
-// The reading a set of telegrams makes; nothing when they do not decode.
-std::optional<StoredReading> readingFromTelegrams(const QByteArrayList &telegrams, const QDateTime &readAt,
-                                                  const QString &route, bool complete);
 
 class ReadingArchive {
 public:
@@ -72,25 +39,47 @@ public:
     bool isOpen() const;
     bool writable() const { return m_writable; }
     QString error() const { return m_error; }
+    // The location as it may be shown: a server's password left out.
+    QString shownLocation() const { return m_shownLocation; }
 
-    // One transaction; false (with error()) when it could not be kept.
-    bool store(const StoredReading &reading);
+    // SQLite's quick check: of the whole file up to kFullCheckBytes, of the
+    // parts that writing changes beyond. False when the archive is damaged:
+    // damage() says what is wrong, and nothing more is written.
+    static constexpr qint64 kFullCheckBytes = qint64(32) << 20;
+    bool check();
+    QString damage() const { return m_damage; }
+
+    // True when the file at the location is no longer the one opened: it was
+    // removed or replaced while in use (SQLite would go on writing into the
+    // removed one).
+    bool replaced() const;
+
+    // One transaction; false (with error()) when nothing of it was kept.
+    bool store(const StoredReading &reading) { return store(std::span<const StoredReading>(&reading, 1)); }
+    bool store(std::span<const StoredReading> readings);
 
     // A meter's readings, newest first, between from and to (UTC; open ends
-    // when invalid), with their records.
-    std::vector<StoredReading> history(const QString &meterId, const QDateTime &from = {},
-                                       const QDateTime &to = {}) const;
+    // when invalid), with their records. Empty with error() when the
+    // archive could not be read.
+    std::vector<StoredReading> history(const QString &meterId, const QDateTime &from = {}, const QDateTime &to = {});
 
 private:
-    bool createOrMigrate();
+    bool openServer(const QString &location);
+    bool openFile(const QString &path);
+    bool createOrMigrate(bool fresh);
     bool fail(const QString &what);
 
     struct Statements;
     std::unique_ptr<Statements> m_statements;
-    QString m_connection;
+    QSqlDatabase m_db;
+    QString m_path; // the file's path; empty for a server
+    QString m_shownLocation;
     bool m_postgres = false;
     bool m_writable = false;
     QString m_error;
+    QString m_damage;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
 
 } // namespace archive
