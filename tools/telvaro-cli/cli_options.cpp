@@ -409,6 +409,9 @@ Commands:
                         refused when another meter answers at NEW (--force
                         gives it all the same)
   raw HEX               send one frame as it stands, print what came back
+  history ID            the readings archive's readings of the meter with this
+                        identification, newest first; --from, --to as dates
+                        (2026-01-01) limit them. No bus is needed
 
 Way to the bus (one of them, or --settings):
   --port DEVICE         serial port, e.g. /dev/ttyUSB0
@@ -434,6 +437,12 @@ Reading:
   --pattern PATTERN     search only IDs that match, F for any digit (FFFFFFFF)
   --lsb                 search from the rightmost digit
 
+Readings archive:
+  --store[=FILE]        keep every reading in the readings archive: FILE, a
+                        postgresql://user:password@host:port/db URL, or without
+                        one the program's own archive; for history, the archive
+                        to read
+
 Output (results on standard output, progress on standard error):
   --format FORMAT       text (the detailed report), csv (the device table, as
                         the program exports it) or json
@@ -448,7 +457,10 @@ Exit status: 0 done; 1 a meter asked did not answer or gave no valid reply, a
 reading ended while the meter announced more, a new address could not be
 confirmed or a search left meters it could not tell apart; 2 bad command line
 or no link to the bus (what was read before a link was lost is printed);
-130 interrupted (what was read so far is printed).
+3 read, but not all readings could be stored in the archive (--store; the
+readings are printed, how many were not stored is said on standard error);
+130 interrupted (what was read so far is printed). 1, 2 and 130 come before 3.
+history: 0 readings printed, 1 none in the span, 2 the archive cannot be read.
 )");
 }
 
