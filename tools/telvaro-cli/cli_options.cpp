@@ -93,7 +93,39 @@ QString parityName(const QString &text)
     return {};
 }
 
+// A date (the whole day) or a date and time; local time unless it ends in Z
+// or an offset, as date(1) users expect.
+QDateTime historyBound(const QString &text, bool from)
+{
+    if (const QDate day = QDate::fromString(text, Qt::ISODate); day.isValid() && text.size() == 10)
+        return QDateTime(day, from ? QTime(0, 0) : QTime(23, 59, 59, 999)).toUTC();
+    const QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+    return when.isValid() ? when.toUTC() : QDateTime();
+}
+
 } // namespace
+
+const QStringList &commandNames()
+{
+    // In the order of Command.
+    static const QStringList names{"scan", "read", "read-all", "search", "set-address", "raw", "history"};
+    return names;
+}
+
+const QStringList &flagOptions()
+{
+    static const QStringList names{"--nke",     "--lsb",   "--fast",  "--all-telegrams",
+                                   "--verbose", "--force", "--store", "--standard-timing"};
+    return names;
+}
+
+const QStringList &valuedOptions()
+{
+    static const QStringList names{"--from",    "--to",     "--retries",   "--pattern",      "--id",  "--port",
+                                   "--baud",    "--parity", "--tcp",       "--gateway",      "--net", "--settings",
+                                   "--timeout", "--format", "--separator", "--timing-margin"};
+    return names;
+}
 
 ParseResult parseCommandLine(const QStringList &arguments)
 {
@@ -104,12 +136,10 @@ ParseResult parseCommandLine(const QStringList &arguments)
         r.error = error;
         return r;
     };
-    static const QStringList kFlags{"--nke",     "--lsb",   "--fast",  "--all-telegrams",
-                                    "--verbose", "--force", "--store", "--standard-timing"};
-    static const QStringList kValued{"--from",    "--to",     "--retries",   "--pattern",      "--id",  "--port",
-                                     "--baud",    "--parity", "--tcp",       "--gateway",      "--net", "--settings",
-                                     "--timeout", "--format", "--separator", "--timing-margin"};
+    const QStringList &kFlags = flagOptions();
+    const QStringList &kValued = valuedOptions();
     bool commandSeen = false;
+    QString afterBareStore; // the argument that follows a bare --store
     std::optional<QString> fromText, toText;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString arg = arguments.at(i);
@@ -147,9 +177,7 @@ ParseResult parseCommandLine(const QStringList &arguments)
             return fail(tr("unknown option %1 (see --help)").arg(arg));
         if (!arg.startsWith(QLatin1String("--"))) {
             if (!commandSeen) {
-                static const QStringList kCommands{"scan",        "read", "read-all", "search",
-                                                   "set-address", "raw",  "history"};
-                const qsizetype index = kCommands.indexOf(arg);
+                const qsizetype index = commandNames().indexOf(arg);
                 if (index < 0)
                     return fail(tr("unknown command '%1' (see --help)").arg(arg));
                 o.command = Command(index);
@@ -175,12 +203,13 @@ ParseResult parseCommandLine(const QStringList &arguments)
         } else if (arg == QLatin1String("--force")) {
             o.force = true;
         } else if (arg == QLatin1String("--store")) {
-            // The file is optional: "--store=FILE", or "--store FILE" when the
-            // next argument is a path or URL and not an option or an address.
+            // The archive is named only joined to the option ("--store=FILE"):
+            // a separate word stays what it is, an address or an ID.
+            if (attached && attached->isEmpty())
+                return fail(tr("--store= needs the archive after the '=' (or --store alone for the default one)"));
             o.store = attached.value_or(QString());
-            const QString next = arguments.value(i + 1);
-            if (!attached && (next.contains(u'/') || next.endsWith(QLatin1String(".sqlite"))) && !next.startsWith(u'-'))
-                o.store = arguments.at(++i);
+            if (!attached)
+                afterBareStore = arguments.value(i + 1);
         } else if (!value(&v)) {
             return fail(tr("option %1 needs a value").arg(arg));
         } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
@@ -252,14 +281,12 @@ ParseResult parseCommandLine(const QStringList &arguments)
         if (!text)
             continue;
         if (o.command == Command::History) {
-            // A date (the whole day) or a date and time, UTC.
-            QDateTime when = QDateTime::fromString(*text, Qt::ISODate);
-            if (!when.isValid() && QDate::fromString(*text, Qt::ISODate).isValid())
-                when = QDateTime(QDate::fromString(*text, Qt::ISODate),
-                                 qstrcmp(name, "--from") == 0 ? QTime(0, 0) : QTime(23, 59, 59, 999), Qt::UTC);
+            const bool from = qstrcmp(name, "--from") == 0;
+            const QDateTime when = historyBound(*text, from);
             if (!when.isValid())
-                return fail(tr("%1 must be a date such as 2026-12-31, not '%2'").arg(QLatin1String(name), *text));
-            (qstrcmp(name, "--from") == 0 ? o.historyFrom : o.historyTo) = when.toUTC();
+                return fail(tr("%1 must be a date such as 2026-12-31 or a time such as 2026-12-31T08:50, not '%2'")
+                                .arg(QLatin1String(name), *text));
+            (from ? o.historyFrom : o.historyTo) = when;
         } else {
             const auto n = number(*text, 0, 250);
             if (!n)
@@ -269,13 +296,19 @@ ParseResult parseCommandLine(const QStringList &arguments)
     }
     if (int(o.port.has_value()) + int(o.tcpHost.has_value()) + int(o.gatewayHost.has_value()) > 1)
         return fail(tr("choose one of --port, --tcp and --gateway"));
+    // "--store readings.db": the word was meant as the archive.
+    const auto refusedPositional = [&](const QString &text, const QString &error) {
+        if (!afterBareStore.isEmpty() && text == afterBareStore)
+            return fail(tr("%1: an archive is named joined to the option, --store=%1").arg(text));
+        return fail(error);
+    };
 
     switch (o.command) {
     case Command::Scan:
     case Command::ReadAll:
     case Command::Search:
         if (!positional.isEmpty())
-            return fail(tr("unexpected argument '%1'").arg(positional.first()));
+            return refusedPositional(positional.first(), tr("unexpected argument '%1'").arg(positional.first()));
         break;
     case Command::Read:
         if (positional.isEmpty())
@@ -283,7 +316,7 @@ ParseResult parseCommandLine(const QStringList &arguments)
         for (const QString &text : std::as_const(positional)) {
             const auto n = number(text, 0, 250);
             if (!n)
-                return fail(tr("%1 is not a primary address (0..250)").arg(text));
+                return refusedPositional(text, tr("%1 is not a primary address (0..250)").arg(text));
             if (!o.addresses.contains(*n))
                 o.addresses << *n;
         }
@@ -295,16 +328,21 @@ ParseResult parseCommandLine(const QStringList &arguments)
         if (o.id.isEmpty()) {
             o.oldAddress = number(positional.first(), 0, 250);
             if (!o.oldAddress)
-                return fail(tr("%1 is not a primary address (0..250)").arg(positional.first()));
+                return refusedPositional(positional.first(),
+                                         tr("%1 is not a primary address (0..250)").arg(positional.first()));
         }
         const auto n = number(positional.last(), 0, 250);
         if (!n)
-            return fail(tr("%1 is not a primary address (0..250)").arg(positional.last()));
+            return refusedPositional(positional.last(),
+                                     tr("%1 is not a primary address (0..250)").arg(positional.last()));
         o.newAddress = *n;
         break;
     }
     case Command::History:
-        if (positional.size() != 1 || !isId(positional.first()))
+        for (const QString &text : std::as_const(positional))
+            if (!isId(text))
+                return refusedPositional(text, tr("history needs the meter's ID, 8 digits"));
+        if (positional.size() != 1)
             return fail(tr("history needs the meter's ID, 8 digits"));
         o.historyId = positional.first();
         break;
@@ -405,13 +443,18 @@ Commands:
   read-all              scan, then read every meter the scan found
   search                secondary-address search by wildcards (--pattern, --lsb)
   set-address OLD NEW   give the meter at OLD the primary address NEW
-  set-address --id ID NEW   the same for the meter with this identification;
+  set-address --id ID NEW
+                        the same for the meter with this identification;
                         refused when another meter answers at NEW (--force
                         gives it all the same)
-  raw HEX               send one frame as it stands, print what came back
+  raw HEX               send one frame as it stands; the reply's bytes in hex on
+                        standard output (for mbus-decode), its report on
+                        standard error
   history ID            the readings archive's readings of the meter with this
-                        identification, newest first; --from, --to as dates
-                        (2026-01-01) limit them. No bus is needed
+                        identification, newest first; --from, --to limit them:
+                        a date (2026-01-01, the whole day) or a time
+                        (2026-01-01T08:50), local time unless it ends in Z or
+                        an offset (+01:00). No bus is needed
 
 Way to the bus (one of them, or --settings):
   --port DEVICE         serial port, e.g. /dev/ttyUSB0
@@ -436,16 +479,24 @@ Reading:
   --from N, --to M      the scan range (default: the settings file's, else 0..250)
   --pattern PATTERN     search only IDs that match, F for any digit (FFFFFFFF)
   --lsb                 search from the rightmost digit
+  --force               set-address: give the new address even when another
+                        meter answers at it
 
 Readings archive:
-  --store[=FILE]        keep every reading in the readings archive: FILE, a
-                        postgresql://user:password@host:port/db URL, or without
-                        one the program's own archive; for history, the archive
-                        to read
+  --store               keep every reading in the program's own readings archive;
+                        for history, read that one
+  --store=LOCATION      the same with another archive: a file, or a
+                        postgresql://user:password@host:port/db URL; the
+                        location is always joined to the option with '='.
+                        history never makes an archive that is not there
 
 Output (results on standard output, progress on standard error):
-  --format FORMAT       text (the detailed report), csv (the device table, as
-                        the program exports it) or json
+  --format FORMAT       text (the detailed report, in the user's language), csv
+                        or json: the same bytes in every locale, one row or
+                        object per meter reading. CSV columns: read_at (UTC),
+                        id, address, manufacturer, version, medium,
+                        medium_code, value, unit, status, access, complete;
+                        JSON as share/telvaro/reading.schema.json describes
   --separator C         CSV separator (default ";" or the settings file's)
   --verbose             the communication log on standard error
   -h, --help            this help
