@@ -2,7 +2,7 @@
 // The readings archive: every valid reading kept in a database, so that a
 // meter's history can be looked at later. SQLite through Qt SQL (a file with
 // a rollback journal, several writers at once), or PostgreSQL for a company
-// that collects from many machines ("postgresql://user:password@host:port/db").
+// that collects from many machines ("postgresql://user@host:port/db", the password in a libpq password file).
 //
 // One connection, used by one thread at a time (the archive's own thread in
 // the programs, see ArchiveWorker). The schema carries its version; older

@@ -1,8 +1,10 @@
 #include "cli_options.h"
 
 #include "config/ini_file.h"
+#include "decode/csv.h"
 #include "gateway/telegram.h"
 #include "link/tcp_links.h"
+#include "option_messages.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,6 +16,17 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("telvaro-cli", text);
+}
+
+// The refusals of every program's command line (option_messages.h).
+QString unknownOption(const QString &argument)
+{
+    return QString::fromStdString(tool::unknownOption(argument.toStdString()));
+}
+
+QString badValue(const QString &option, const QString &why, const QString &value)
+{
+    return QString::fromStdString(tool::badValue(option.toStdString(), why.toStdString(), value.toStdString()));
 }
 
 // A date (the whole day) or a date and time; local time unless it ends in Z
@@ -126,15 +139,8 @@ const QStringList &commandNames()
 
 const QStringList &flagOptions()
 {
-    static const QStringList names{"--nke",
-                                   "--lsb",
-                                   "--fast",
-                                   "--all-telegrams",
-                                   "--verbose",
-                                   "--force",
-                                   "--store",
-                                   "--standard-timing",
-                                   "--no-standard-timing"};
+    static const QStringList names{"--nke",   "--lsb",   "--fast",  "--all-telegrams",   "--verbose",
+                                   "--quiet", "--force", "--store", "--standard-timing", "--no-standard-timing"};
     return names;
 }
 
@@ -170,9 +176,9 @@ ParseResult parseCommandLine(const QStringList &arguments)
         }
         if (arg.startsWith(QLatin1String("--")) && !kFlags.contains(arg) && !kValued.contains(arg)
             && arg != QLatin1String("--help") && arg != QLatin1String("--version"))
-            return fail(tr("unknown option %1 (see --help)").arg(arg));
+            return fail(unknownOption(arg));
         if (attached && !kValued.contains(arg) && arg != QLatin1String("--store"))
-            return fail(tr("option %1 takes no value").arg(arg));
+            return fail(QString::fromStdString(tool::takesNoValue(arg.toStdString(), attached->toStdString())));
         const auto value = [&](QString *out) {
             if (attached) {
                 *out = *attached;
@@ -193,7 +199,7 @@ ParseResult parseCommandLine(const QStringList &arguments)
             return r;
         }
         if (arg.startsWith(u'-') && !arg.startsWith(QLatin1String("--")) && arg.size() > 1 && !arg.at(1).isDigit())
-            return fail(tr("unknown option %1 (see --help)").arg(arg));
+            return fail(unknownOption(arg));
         if (!arg.startsWith(QLatin1String("--"))) {
             if (!commandSeen) {
                 const qsizetype index = commandNames().indexOf(arg);
@@ -221,79 +227,83 @@ ParseResult parseCommandLine(const QStringList &arguments)
             o.standardTiming = false;
         } else if (arg == QLatin1String("--verbose")) {
             o.verbose = true;
+        } else if (arg == QLatin1String("--quiet")) {
+            o.quiet = true;
         } else if (arg == QLatin1String("--force")) {
             o.force = true;
         } else if (arg == QLatin1String("--store")) {
             // The archive is named only joined to the option ("--store=FILE"):
             // a separate word stays what it is, an address or an ID.
             if (attached && attached->isEmpty())
-                return fail(tr("--store= needs the archive after the '=' (or --store alone for the default one)"));
+                return fail(badValue(arg, tr("must name the archive after the '=' (--store alone: the default one)"),
+                                     *attached));
             o.store = attached.value_or(QString());
             if (!attached)
                 afterBareStore = arguments.value(i + 1);
         } else if (!value(&v)) {
-            return fail(tr("option %1 needs a value").arg(arg));
+            return fail(QString::fromStdString(tool::needsValue(arg.toStdString())));
         } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
             // An address for a scan, a date for the history: told apart once the command is known.
             (arg == QLatin1String("--from") ? fromText : toText) = v;
         } else if (arg == QLatin1String("--timing-margin")) {
             const auto n = number(v, 0, 1000);
             if (!n)
-                return fail(tr("--timing-margin must be 0..1000 ms, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be 0..1000 ms"), v));
             o.timingMarginMs = *n;
         } else if (arg == QLatin1String("--retries")) {
             const auto n = number(v, 0, 9);
             if (!n)
-                return fail(tr("--retries must be 0..9, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be 0..9"), v));
             o.retries = *n;
         } else if (arg == QLatin1String("--pattern")) {
             const auto p = pattern(v);
             if (!p)
-                return fail(tr("--pattern must be 8 digits 0-9 or F, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be 8 digits 0-9 or F"), v));
             o.pattern = *p;
         } else if (arg == QLatin1String("--id")) {
             if (!isId(v))
-                return fail(tr("--id must be 8 digits, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be 8 digits"), v));
             o.id = v;
         } else if (arg == QLatin1String("--port")) {
             o.port = v;
         } else if (arg == QLatin1String("--baud")) {
             if (!isBaudRate(v))
-                return fail(tr("--baud must be 300, 2400, 4800, 9600 or 19200, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be 300, 2400, 4800, 9600 or 19200"), v));
             o.baud = v;
         } else if (arg == QLatin1String("--parity")) {
             const QString name = parityName(v);
             if (name.isEmpty())
-                return fail(tr("--parity must be none, even, odd, mark or space, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be none, even, odd, mark or space"), v));
             o.parity = name;
         } else if (arg == QLatin1String("--tcp") || arg == QLatin1String("--gateway")) {
             if (!hostPort(v))
-                return fail(tr("%1 must be HOST:PORT, not '%2'").arg(arg, v));
+                return fail(badValue(arg, tr("must be HOST:PORT"), v));
             (arg == QLatin1String("--tcp") ? o.tcpHost : o.gatewayHost) = v;
         } else if (arg == QLatin1String("--net")) {
             if (!gateway::parseNetworkNumber(v.toStdString()))
-                return fail(tr("--net must be a.b.c.d, four numbers 0..255, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be a.b.c.d, four numbers 0..255"), v));
             o.net = v;
         } else if (arg == QLatin1String("--settings")) {
             o.settingsFile = v;
         } else if (arg == QLatin1String("--timeout")) {
             const auto n = number(v, Settings::kTimeoutMin, Settings::kTimeoutMax);
             if (!n)
-                return fail(tr("--timeout must be %1..%2 ms, not '%3'")
-                                .arg(Settings::kTimeoutMin)
-                                .arg(Settings::kTimeoutMax)
-                                .arg(v));
+                return fail(
+                    badValue(arg, tr("must be %1..%2 ms").arg(Settings::kTimeoutMin).arg(Settings::kTimeoutMax), v));
             o.timeoutMs = *n;
         } else if (arg == QLatin1String("--format")) {
             static const QStringList kFormats{"text", "csv", "json"};
             const qsizetype index = kFormats.indexOf(v);
             if (index < 0)
-                return fail(tr("--format must be text, csv or json, not '%1'").arg(v));
+                return fail(badValue(arg, tr("must be text, csv or json"), v));
             o.format = Format(index);
         } else if (arg == QLatin1String("--separator")) {
+            // The writer's own rule: anything else would be cut or replaced.
+            if (decode::csv::effectiveSeparator(v.toStdString()) != v.toStdString())
+                return fail(badValue(arg, tr("must be one character other than a double quote or a line break"), v));
             o.separator = v;
         } else {
-            return fail(tr("unknown option %1 (see --help)").arg(arg));
+            return fail(unknownOption(arg));
         }
     }
     if (!commandSeen)
@@ -305,18 +315,21 @@ ParseResult parseCommandLine(const QStringList &arguments)
             const bool from = qstrcmp(name, "--from") == 0;
             const QDateTime when = historyBound(*text, from);
             if (!when.isValid())
-                return fail(tr("%1 must be a date such as 2026-12-31 or a time such as 2026-12-31T08:50, not '%2'")
-                                .arg(QLatin1String(name), *text));
+                return fail(badValue(QLatin1String(name),
+                                     tr("must be a date such as 2026-12-31 or a time such as 2026-12-31T08:50"),
+                                     *text));
             (from ? o.historyFrom : o.historyTo) = when;
         } else {
             const auto n = number(*text, 0, 250);
             if (!n)
-                return fail(tr("%1 must be an address 0..250, not '%2'").arg(QLatin1String(name), *text));
+                return fail(badValue(QLatin1String(name), tr("must be an address 0..250"), *text));
             (qstrcmp(name, "--from") == 0 ? o.from : o.to) = *n;
         }
     }
     if (int(o.port.has_value()) + int(o.tcpHost.has_value()) + int(o.gatewayHost.has_value()) > 1)
         return fail(tr("choose one of --port, --tcp and --gateway"));
+    if (o.quiet && o.verbose)
+        return fail(tr("choose one of --quiet and --verbose"));
     // "--store readings.db": the word was meant as the archive.
     const auto refusedPositional = [&](const QString &text, const QString &error) {
         if (!afterBareStore.isEmpty() && text == afterBareStore)
@@ -520,21 +533,25 @@ Readings archive:
   --store               keep every reading in the program's own readings archive;
                         for history, read that one
   --store=LOCATION      the same with another archive: a file, or a
-                        postgresql://user:password@host:port/db URL; the
-                        location is always joined to the option with '='.
+                        postgresql://user@host:port/db URL (the password in
+                        ~/.pgpass or PGPASSFILE); the location is always
+                        joined to the option with '='.
                         history never makes an archive that is not there
 
-Output (results on standard output, progress on standard error):
+Output (results on standard output, progress and messages on standard error):
   --format FORMAT       text (the detailed report, in the user's language), csv
                         or json: the same bytes in every locale, one row or
                         object per meter reading. CSV columns: read_at (UTC),
                         id, address, manufacturer, version, medium,
                         medium_code, value, unit, status, access, complete;
                         JSON as share/telvaro/reading.schema.json describes
-  --separator C         CSV separator (default ";" or the settings file's)
+  --separator C         CSV separator, one character other than a double quote
+                        or a line break (default ";" or the settings file's)
   --verbose             the communication log on standard error
+  --quiet               errors only on standard error: no progress, and an
+                        operation's summary only when something failed
   -h, --help            this help
-  --version             the version
+  -V, --version         the version
 
 After every operation one line on standard error sums up what it found.
 
